@@ -1,10 +1,11 @@
-// The platform's lists and hashes of strings, its upper-casing, and what is UTF-8.
+// The platform's lists and hashes of strings, its upper-casing, what is UTF-8, PEM blocks.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "host/libhaldcore/pem.h"
 #include "host/libhaldcore/utf8.h"
 #include "platform/hlib/error.h"
 #include "platform/hlib/string_hash.h"
@@ -59,6 +60,21 @@ TEST(Utf8, IsWhatStandsForACodePointInItsShortestForm)
           "\xe2\x82", "\xed\xa0\x80", "\xed\xbf\xbf", "\xf0\x8f\xbf\xbf", "\xf0\x9f\x98",
           "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xff"}) {
         EXPECT_FALSE(host::IsUtf8(bad)) << bad;
+    }
+}
+
+TEST(Pem, TakesTheFirstWholeBlockOfAKind)
+{
+    const std::string key = "-----BEGIN PUBLIC KEY-----\nMIIB\r\nAQ==\r\n-----END PUBLIC KEY-----";
+    const std::string other = "-----BEGIN PRIVATE KEY-----\nno\n-----END PRIVATE KEY-----\n";
+    const std::string late = "-----END PUBLIC KEY-----\n";
+    for (const std::string& text : {key, other + key + "\n" + other, late + key + key}) {
+        EXPECT_EQ(key, host::PemBlock(text, "PUBLIC KEY"));
+        EXPECT_EQ("MIIBAQ==", host::PemBody(text, "PUBLIC KEY"));
+    }
+    for (const std::string& text : {std::string(), other, late, key.substr(0, key.size() - 1)}) {
+        EXPECT_EQ("", host::PemBlock(text, "PUBLIC KEY"));
+        EXPECT_EQ("", host::PemBody(text, "PUBLIC KEY"));
     }
 }
 
