@@ -45,14 +45,15 @@ def place(source):
 def connect(source, port):
     """A connection to this machine, by the address of the same family."""
     with place(source):
-        return socket.create_connection((SERVER[":" in source], port), 20, (source, 0))
+        return socket.create_connection((SERVER[":" in source], port), harness.PATIENCE,
+                                        (source, 0))
 
 
 def smtp(source):
     """A conversation with the mail server, called by its address of the source's net."""
     address = source if source in ("127.0.0.1", "::1") else SERVER[":" in source]
     with place(source):
-        return smtplib.SMTP(address, 25, "c.test", 30, (source, 0))
+        return smtplib.SMTP(address, 25, "c.test", harness.PATIENCE, (source, 0))
 
 
 def say(source, recipient=BOB, sender="x@elsewhere.test"):
@@ -228,7 +229,7 @@ class Ways(Pages):
         """Status of an action that changes something, asked for from the client."""
         head = {"Authorization": "Basic YWRtaW46cHctYWRtaW4=", "Origin": origin}
         connection = http.client.HTTPSConnection(
-            SERVER[version], TLS_PORT, timeout=30, context=harness.unverified(),
+            SERVER[version], TLS_PORT, timeout=harness.PATIENCE, context=harness.unverified(),
             source_address=(client(version, 5), 0))
         with contextlib.closing(connection), standing_at("client"):
             connection.request("GET", "/mailvane.cgi?action=apply_access_setting", None, head)

@@ -1,10 +1,13 @@
-// The platform's lists and hashes of strings, and its upper-casing.
+// The platform's lists and hashes of strings, its upper-casing, what is UTF-8, PEM blocks.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "host/libhaldcore/hash.h"
+#include "host/libhaldcore/pem.h"
+#include "host/libhaldcore/utf8.h"
 #include "platform/hlib/error.h"
 #include "platform/hlib/string_hash.h"
 #include "platform/hlib/string_list.h"
@@ -42,6 +45,47 @@ TEST(StringHash, KeepsTheOrderOfInsertion)
     EXPECT_EQ("zoe=zoe adam=replaced = ", keys);
     EXPECT_EQ(nullptr, HLIBCSzHashGetValue(hash, "mia"));
     HLIBCSzHashFree(hash);
+}
+
+TEST(Utf8, IsWhatStandsForACodePointInItsShortestForm)
+{
+    // The first and the last character of each length, and those around the surrogates. U+FFFF and
+    // U+10FFFF name no character, but can stand in a text.
+    for (const char* good :
+         {"", "a\x7f", "\xc2\x80\xdf\xbf", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xee\x80\x80",
+          "\xef\xbf\xbf", "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf"}) {
+        EXPECT_TRUE(host::IsUtf8(good)) << good;
+    }
+    for (const char* bad :
+         {"a\x80", "a\xc3", "\xc3\xa4\xbf", "\xc3(", "\xc0\xaf", "\xc1\xbf", "\xe0\x9f\xbf",
+          "\xe2\x82", "\xed\xa0\x80", "\xed\xbf\xbf", "\xf0\x8f\xbf\xbf", "\xf0\x9f\x98",
+          "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xff"}) {
+        EXPECT_FALSE(host::IsUtf8(bad)) << bad;
+    }
+}
+
+TEST(Hash, IsThatOfTheNumbersThatAreStored)
+{
+    EXPECT_EQ(0xbf9cf968U, host::Fnv32("foobar"));
+    EXPECT_EQ(0x85944171f73967e8U, host::Fnv64("foobar"));
+    // Bytes count as such, whether char has a sign or not.
+    EXPECT_EQ(0x199de0e2U, host::Fnv32("\xc3\xa4"));
+    EXPECT_EQ(0xac21207b7181582U, host::Fnv64("\xc3\xa4"));
+}
+
+TEST(Pem, TakesTheFirstWholeBlockOfAKind)
+{
+    const std::string key = "-----BEGIN PUBLIC KEY-----\nMIIB\r\nAQ==\r\n-----END PUBLIC KEY-----";
+    const std::string other = "-----BEGIN PRIVATE KEY-----\nno\n-----END PRIVATE KEY-----\n";
+    const std::string late = "-----END PUBLIC KEY-----\n";
+    for (const std::string& text : {key, other + key + "\n" + other, late + key + key}) {
+        EXPECT_EQ(key, host::PemBlock(text, "PUBLIC KEY"));
+        EXPECT_EQ("MIIBAQ==", host::PemBody(text, "PUBLIC KEY"));
+    }
+    for (const std::string& text : {std::string(), other, late, key.substr(0, key.size() - 1)}) {
+        EXPECT_EQ("", host::PemBlock(text, "PUBLIC KEY"));
+        EXPECT_EQ("", host::PemBody(text, "PUBLIC KEY"));
+    }
 }
 
 TEST(Upper, KnowsScriptsAndRefusesWhatIsNoUtf8)
