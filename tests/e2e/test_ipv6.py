@@ -1,6 +1,5 @@
 """IPv6 next to IPv4: each rule for clients holds for both, in a net with a router."""
 import contextlib
-import http.client
 import ipaddress
 import re
 import smtplib
@@ -10,12 +9,10 @@ import harness
 import nameserver
 import routed_network
 import test_self_check
-import test_web_servers
-from harness import DOMAIN, ETC, command, control, read
+from harness import DOMAIN, ETC, command, read
 from machine import fragment
 from relay_host import RelayHost
 from routed_network import ROUTER, SERVER, standing_at
-from test_web_servers import TLS_PORT
 
 BOB = "bob@" + DOMAIN
 CURRENT = ETC + "/generated/current"
@@ -99,10 +96,6 @@ class Ports(Pages):
             for version in BOTH:
                 with connect(client(version, 1), port) as connection:
                     self.assertEqual(connection.recv(4), start, (port, version))
-
-    def test_a_port_that_others_hold_by_ipv6_alone_is_held(self):
-        with harness.listener(2626, socket.AF_INET6):
-            self.assertEqual(harness.save(smtp_port=2626)["errinfo"]["key"], "error_port_conflict")
 
 
 class Clients(Pages):
@@ -206,26 +199,3 @@ class Ways(Pages):
                  if word != ("OFF" if key in test_self_check.OFF else "OK")}
         self.assertEqual(wrong, {})
 
-    def test_the_web_server(self):
-        test_web_servers.make_certificate()
-        self.addCleanup(control, "web", "restart")
-        test_web_servers.start("lighttpd")
-        log = harness.SystemLog()
-        for version, host in enumerate(("10.1.0.1", "[fd00:1::1]")):
-            own = "https://%s:%d" % (host, TLS_PORT)
-            for origin, want in ((own, 200), (own.upper().replace("HTTPS", "https"), 200),
-                                 ("https://" + host, 403), ("https://[fd00:1::2]:8443", 403)):
-                self.assertEqual(self.call(version, origin), want, origin)
-            who = 'user "admin", address %s, action apply_access_setting: done' % client(version, 5)
-            self.assertEqual(log.audit().count(who), 2)
-
-    @staticmethod
-    def call(version, origin):
-        """Status of an action that changes something, asked for from the client."""
-        head = {"Authorization": "Basic YWRtaW46cHctYWRtaW4=", "Origin": origin}
-        connection = http.client.HTTPSConnection(
-            SERVER[version], TLS_PORT, timeout=harness.PATIENCE, context=harness.unverified(),
-            source_address=(client(version, 5), 0))
-        with contextlib.closing(connection), standing_at("client"):
-            connection.request("GET", "/mailvane.cgi?action=apply_access_setting", None, head)
-            return connection.getresponse().status

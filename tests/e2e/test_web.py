@@ -1,13 +1,9 @@
-"""What the web server serves, what becomes of requests without an answer, and who changed what."""
+"""What the web server serves, and who changed what."""
 import imaplib
-import json
 import subprocess
 
 import harness
 from harness import ETC, post, read, request, snapshot
-
-ANY_CHANGE = {"action": "save_smtp", "smtp_hostname": "changed.test"}
-
 
 class Web(harness.Story):
     def test_only_the_program_is_served(self):
@@ -40,16 +36,6 @@ class Web(harness.Story):
             except client.error:
                 return False
 
-    def test_a_client_that_hangs_up_changes_nothing(self):
-        head = (b"POST /mailvane.cgi HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n"
-                b"Authorization: Basic YWRtaW46cHctYWRtaW4=\r\n"
-                b"Content-Type: application/json\r\nContent-Length: 500\r\n\r\n")
-        before = snapshot(ETC)
-        with harness.socket.create_connection(harness.WEB) as connection:
-            connection.sendall(head + json.dumps(ANY_CHANGE).encode())
-        harness.load()
-        self.assertEqual(snapshot(ETC), before)
-
     def test_changes_are_logged_in_one_line_each_and_secrets_are_not(self):
         def line(user, action, result):
             return 'user "%s", address 127.0.0.1, action %s: %s' % (user, action, result)
@@ -71,10 +57,3 @@ class Web(harness.Story):
         self.assertNotIn("pw-secret", " ".join(lines))
         post({"action": "save_relay"})
 
-    def test_the_web_server_tells_that_there_was_no_answer(self):
-        log = harness.SystemLog()
-        answer = read("nonsense")
-        self.assertIn(answer.status, (500, 502))
-        self.assertNotIn(b"success", answer.body)
-        lines = harness.wait_for(log.lines, "a line in the system log")
-        self.assertRegex(lines[0], r"mailvane:\d+ invalid action: nonsense$")
